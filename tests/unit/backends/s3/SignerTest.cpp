@@ -39,10 +39,14 @@ struct Vector {
 
 void check(const std::vector<Vector>& vectors, const Credentials& who = credentials) {
   const Signer signer("us-east-1");
+  const std::string scope = "AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/aws4_request";
   for (const auto& [what, request, signedHeaders, signature] : vectors)
-    EXPECT_EQ(authorization(sign(signer, request, who)),
-              "AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/aws4_request,SignedHeaders=" +
-                  signedHeaders + ",Signature=" + signature)
+    EXPECT_EQ(authorization(sign(signer, request, who)), std::string("AWS4-HMAC-SHA256 Credential=")
+                                                             .append(scope)
+                                                             .append(",SignedHeaders=")
+                                                             .append(signedHeaders)
+                                                             .append(",Signature=")
+                                                             .append(signature))
         << what;
 }
 
@@ -129,7 +133,8 @@ TEST(SignerTest, TellsKeysAndDaysApartWhateverItSignedBefore) {
   const Credentials other{credentials.accessKey, "another secret"};
   std::atomic<int> failures = 0;
   std::vector<std::thread> threads;
-  for (int thread = 0; thread < 4; ++thread)
+  threads.reserve(4);
+  while (threads.size() < 4)
     threads.emplace_back([&] {
       for (int i = 0; i < 50; ++i) {
         failures += signsAsANewOne(credentials, may24) ? 0 : 1;
