@@ -184,6 +184,7 @@ TEST_F(HttpClientTest, TellsBrokenAnswers) {
       {"a length beyond all memory",
        ScriptedAnswer{.headers = {{"content-length", "9000000000000000000"}}, .body = "0123456789"}.closing()},
       {"too long", {.body = "0123456789+"}},
+      {"a header without end", {.headers = {20, {"x-a", std::string(20'000, 'x')}}}},
       {"chunks that are none", ScriptedAnswer{.headers = {{"transfer-encoding", "chunked"}}, .body = "x"}.closing()},
   };
   for (const auto& [what, answer] : cases) {
@@ -238,10 +239,11 @@ TEST_F(HttpClientTest, TellsWhatPreventsConnecting) {
       {"http://name:word@127.0.0.1/", {}, Kind::Misconfigured, "endpoint"},
       {live->url(), {{"x-token", "a\r\nx-b: c"}}, Kind::Misconfigured, "x-token"},
   };
-  for (const auto& [url, headers, kind, part] : cases) {
-    SCOPED_TRACE(url);
-    const auto message = messageOf([&] { sendTo(url, {.method = "GET", .url = {}, .headers = headers}); }, kind, false);
-    EXPECT_NE(message.find(part), std::string::npos) << message;
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.url);
+    const auto message =
+        messageOf([&] { sendTo(one.url, {.method = "GET", .url = {}, .headers = one.headers}); }, one.kind, false);
+    EXPECT_NE(message.find(one.message), std::string::npos) << message;
     EXPECT_EQ(message.find("word"), std::string::npos) << "passwords are not shown: " << message;
   }
   EXPECT_TRUE(live->requests().empty());
@@ -269,19 +271,20 @@ TEST_F(HttpClientTest, TrustsOnlyCertificatesThatItCanCheck) {
       {other, other.file(), Kind::Untrusted, "'127.0.0.1'"},
       {good, good.file() + ".missing", Kind::Misconfigured, "ca-file"},
   };
-  for (const auto& [certificate, caFile, kind, part] : cases) {
-    SCOPED_TRACE(part);
-    const ScriptedServer server([](const ReceivedRequest&) { return ScriptedAnswer{.body = "secret"}; }, &certificate);
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.message);
+    const ScriptedServer server([](const ReceivedRequest&) { return ScriptedAnswer{.body = "secret"}; },
+                                &one.certificate);
     const auto failure = failureOf(
-        [&] { EXPECT_EQ(sendTo(server.url(), {.method = "GET", .url = {}}, {.caFile = caFile}).body, "secret"); });
-    ASSERT_EQ(failure.has_value(), kind.has_value());
-    EXPECT_EQ(server.requests().size(), kind ? 0u : 1u);
+        [&] { EXPECT_EQ(sendTo(server.url(), {.method = "GET", .url = {}}, {.caFile = one.caFile}).body, "secret"); });
+    ASSERT_EQ(failure.has_value(), one.kind.has_value());
+    EXPECT_EQ(server.requests().size(), one.kind ? 0u : 1u);
     if (!failure)
       continue;
-    EXPECT_EQ(failure->kind, *kind) << failure->message;
+    EXPECT_EQ(failure->kind, *one.kind) << failure->message;
     EXPECT_FALSE(failure->mayHaveArrived);
     EXPECT_NE(failure->message.find(server.url()), std::string::npos) << failure->message;
-    EXPECT_NE(failure->message.find(part), std::string::npos) << failure->message;
+    EXPECT_NE(failure->message.find(one.message), std::string::npos) << failure->message;
   }
 }
 
